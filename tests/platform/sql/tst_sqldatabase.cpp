@@ -1,7 +1,7 @@
 // Connections, statements and transactions of the SQL layer, once per engine.
 
 #include "platform/sqldatabase.h"
-#include "testdatabase.h"
+#include "tests/support/testdatabase.h"
 
 #include <QSqlDriver>
 #include <QTest>
@@ -16,9 +16,7 @@ using namespace dieta::test;
 using namespace Qt::StringLiterals;
 
 #define ENGINE_DATABASE(name)                                                                      \
-    QFETCH(QString, engine);                                                                       \
-    if (!TestDatabase::available(engine))                                                          \
-        QSKIP("DIETA_TEST_PG is not set");                                                         \
+    DIETA_FETCH_ENGINE(engine);                                                                    \
     TestDatabase name(engine)
 
 namespace {
@@ -36,29 +34,30 @@ int countRows(TestDatabase& t, const QString& table) {
 
 } // namespace
 
-class TstSqlDatabase : public QObject {
+class tst_SqlDatabase : public QObject {
     Q_OBJECT
 
 private slots:
     void parseSelectsEngine_data();
     void parseSelectsEngine();
+    void pgConnectionStrings_data();
     void pgConnectionStrings();
     void malformedPgConnectionStringsAreRefused();
     void placeholdersSkipLiteralsCommentsAndCasts();
 
-    void nvl_data() { TestDatabase::addEngineRows(); }
+    void nvl_data() { addEngineRows(); }
     void nvl();
-    void repeatedPlaceholderBindsEveryOccurrence_data() { TestDatabase::addEngineRows(); }
+    void repeatedPlaceholderBindsEveryOccurrence_data() { addEngineRows(); }
     void repeatedPlaceholderBindsEveryOccurrence();
-    void unboundAndMisspeltPlaceholdersAreReported_data() { TestDatabase::addEngineRows(); }
+    void unboundAndMisspeltPlaceholdersAreReported_data() { addEngineRows(); }
     void unboundAndMisspeltPlaceholdersAreReported();
-    void failedStatementCarriesDriverText_data() { TestDatabase::addEngineRows(); }
+    void failedStatementCarriesDriverText_data() { addEngineRows(); }
     void failedStatementCarriesDriverText();
-    void transactionRollsBackUnlessCommitted_data() { TestDatabase::addEngineRows(); }
+    void transactionRollsBackUnlessCommitted_data() { addEngineRows(); }
     void transactionRollsBackUnlessCommitted();
-    void concurrentWritersAllSucceed_data() { TestDatabase::addEngineRows(); }
+    void concurrentWritersAllSucceed_data() { addEngineRows(); }
     void concurrentWritersAllSucceed();
-    void connectionBelongsToItsThread_data() { TestDatabase::addEngineRows(); }
+    void connectionBelongsToItsThread_data() { addEngineRows(); }
     void connectionBelongsToItsThread();
     void threadEndRemovesItsConnection();
     void brokenPostgresConnectionIsReplaced();
@@ -66,7 +65,7 @@ private slots:
     void twoInstancesKeepSeparateConnections();
 };
 
-void TstSqlDatabase::parseSelectsEngine_data() {
+void tst_SqlDatabase::parseSelectsEngine_data() {
     QTest::addColumn<QString>("connection");
     QTest::addColumn<bool>("postgres");
     QTest::newRow("file") << u"/var/lib/dieta/dieta.db"_s << false;
@@ -76,7 +75,7 @@ void TstSqlDatabase::parseSelectsEngine_data() {
     QTest::newRow("short uri") << u"postgres://127.0.0.1/dieta"_s << true;
 }
 
-void TstSqlDatabase::parseSelectsEngine() {
+void tst_SqlDatabase::parseSelectsEngine() {
     QFETCH(QString, connection);
     QFETCH(bool, postgres);
     const DatabaseConfig config = DatabaseConfig::parse(connection);
@@ -84,38 +83,47 @@ void TstSqlDatabase::parseSelectsEngine() {
     QCOMPARE(postgres ? config.pgConnection : config.sqlitePath, connection);
 }
 
-void TstSqlDatabase::pgConnectionStrings() {
-    PgConnectionSettings s = parsePgConnection(
-        u"host=db.local port=6543 dbname=dieta user=nutri password='a b\\'c' sslmode=disable"_s);
-    QCOMPARE(s.host, u"db.local"_s);
-    QCOMPARE(s.port, 6543);
-    QCOMPARE(s.databaseName, u"dieta"_s);
-    QCOMPARE(s.userName, u"nutri"_s);
-    QCOMPARE(s.password, u"a b'c"_s);
-    QCOMPARE(s.connectOptions, u"sslmode=disable"_s);
+void tst_SqlDatabase::pgConnectionStrings_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("keywords")
+        << u"host=db.local port=6543 dbname=dieta user=nutri password='a b\\'c' sslmode=disable"_s
+        << u"db.local"_s << 6543 << u"nutri"_s << u"a b'c"_s;
+    QTest::newRow("uri") << u"postgresql://nutri:p%40ss@127.0.0.1:5433/dieta?sslmode=disable"_s
+                         << u"127.0.0.1"_s << 5433 << u"nutri"_s << u"p@ss"_s;
+}
 
-    s = parsePgConnection(u"postgresql://nutri:p%40ss@127.0.0.1:5433/dieta?sslmode=disable"_s);
-    QCOMPARE(s.host, u"127.0.0.1"_s);
-    QCOMPARE(s.port, 5433);
+void tst_SqlDatabase::pgConnectionStrings() {
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    const PgConnectionSettings s = parsePgConnection(text);
+    QCOMPARE(s.host, host);
+    QCOMPARE(s.port, port);
     QCOMPARE(s.databaseName, u"dieta"_s);
-    QCOMPARE(s.userName, u"nutri"_s);
-    QCOMPARE(s.password, u"p@ss"_s);
+    QCOMPARE(s.userName, user);
+    QCOMPARE(s.password, password);
     QCOMPARE(s.connectOptions, u"sslmode=disable"_s);
 }
 
-void TstSqlDatabase::malformedPgConnectionStringsAreRefused() {
+void tst_SqlDatabase::malformedPgConnectionStringsAreRefused() {
     QVERIFY_THROWS_EXCEPTION(SqlError, parsePgConnection(u"host=x password='open"_s));
     QVERIFY_THROWS_EXCEPTION(SqlError, parsePgConnection(u"host=x dbname"_s));
     QVERIFY_THROWS_EXCEPTION(SqlError, parsePgConnection(u"host=x port=http"_s));
 }
 
-void TstSqlDatabase::placeholdersSkipLiteralsCommentsAndCasts() {
+void tst_SqlDatabase::placeholdersSkipLiteralsCommentsAndCasts() {
     const QString sql = uR"(SELECT ':NOT1', "a:NOT2", x::text -- :NOT3
         /* :NOT4 */ FROM t WHERE a = :P_A AND (b = :p_b OR :P_A = 'T') AND c = $$:NOT5$$)"_s;
     QCOMPARE(sqlPlaceholders(sql), (QStringList{u"P_A"_s, u"p_b"_s, u"P_A"_s}));
 }
 
-void TstSqlDatabase::nvl() {
+void tst_SqlDatabase::nvl() {
     ENGINE_DATABASE(t);
     if (t.db().engine() == SqlEngine::PostgreSQL)
         installPostgresFunctions(t.connection());
@@ -139,7 +147,7 @@ void TstSqlDatabase::nvl() {
         1);
 }
 
-void TstSqlDatabase::repeatedPlaceholderBindsEveryOccurrence() {
+void tst_SqlDatabase::repeatedPlaceholderBindsEveryOccurrence() {
     ENGINE_DATABASE(t);
     t.exec(u"CREATE TABLE serv (cd VARCHAR(5))"_s);
     t.exec(u"INSERT INTO serv VALUES ('001'), ('002'), ('003')"_s);
@@ -164,7 +172,7 @@ void TstSqlDatabase::repeatedPlaceholderBindsEveryOccurrence() {
     }
 }
 
-void TstSqlDatabase::unboundAndMisspeltPlaceholdersAreReported() {
+void tst_SqlDatabase::unboundAndMisspeltPlaceholdersAreReported() {
     ENGINE_DATABASE(t);
     t.exec(u"CREATE TABLE serv (cd VARCHAR(5), nm VARCHAR(40))"_s);
     SqlStatement statement(t.connection(),
@@ -183,7 +191,7 @@ void TstSqlDatabase::unboundAndMisspeltPlaceholdersAreReported() {
     QVERIFY(!statement.next());
 }
 
-void TstSqlDatabase::failedStatementCarriesDriverText() {
+void tst_SqlDatabase::failedStatementCarriesDriverText() {
     ENGINE_DATABASE(t);
     try {
         execSql(t.connection(), u"SELECT * FROM no_such_table WHERE a = :P_A"_s, {{u"P_A"_s, 1}});
@@ -193,7 +201,7 @@ void TstSqlDatabase::failedStatementCarriesDriverText() {
     }
 }
 
-void TstSqlDatabase::transactionRollsBackUnlessCommitted() {
+void tst_SqlDatabase::transactionRollsBackUnlessCommitted() {
     ENGINE_DATABASE(t);
     t.exec(u"CREATE TABLE audit (id INTEGER)"_s);
     {
@@ -220,7 +228,7 @@ void TstSqlDatabase::transactionRollsBackUnlessCommitted() {
     again.commit();
 }
 
-void TstSqlDatabase::concurrentWritersAllSucceed() {
+void tst_SqlDatabase::concurrentWritersAllSucceed() {
     ENGINE_DATABASE(t);
     t.exec(u"CREATE TABLE counter (n INTEGER NOT NULL)"_s);
     t.exec(u"INSERT INTO counter VALUES (0)"_s);
@@ -260,7 +268,7 @@ void TstSqlDatabase::concurrentWritersAllSucceed() {
     QCOMPARE(scalar(t.connection(), u"SELECT n FROM counter"_s).toInt(), threads * writesPerThread);
 }
 
-void TstSqlDatabase::connectionBelongsToItsThread() {
+void tst_SqlDatabase::connectionBelongsToItsThread() {
     ENGINE_DATABASE(t);
     t.exec(u"CREATE TABLE note (tx VARCHAR(20))"_s);
     const QString mainName = t.connection().connectionName();
@@ -289,8 +297,8 @@ void TstSqlDatabase::connectionBelongsToItsThread() {
     QCOMPARE(t.connection().connectionName(), mainName);
 }
 
-void TstSqlDatabase::threadEndRemovesItsConnection() {
-    TestDatabase t(u"sqlite"_s);
+void tst_SqlDatabase::threadEndRemovesItsConnection() {
+    TestDatabase t(TestEngine::SQLite);
     QString name;
     std::thread worker([&] { name = t.db().connection().connectionName(); });
     worker.join();
@@ -298,14 +306,14 @@ void TstSqlDatabase::threadEndRemovesItsConnection() {
     QVERIFY(!QSqlDatabase::contains(name));
 }
 
-void TstSqlDatabase::brokenPostgresConnectionIsReplaced() {
-    if (!TestDatabase::available(u"postgresql"_s))
-        QSKIP("DIETA_TEST_PG is not set");
-    TestDatabase t(u"postgresql"_s);
+void tst_SqlDatabase::brokenPostgresConnectionIsReplaced() {
+    if (!engineAvailable(TestEngine::PostgreSQL))
+        QSKIP(kPgOffMessage);
+    TestDatabase t(TestEngine::PostgreSQL);
     const int backend = scalar(t.connection(), u"SELECT pg_backend_pid()"_s).toInt();
     {
         // Another session ends ours, as a server restart would.
-        SqlDatabase admin(DatabaseConfig::parse(qEnvironmentVariable("DIETA_TEST_PG")));
+        SqlDatabase admin(DatabaseConfig::parse(testPgConnection()));
         execSql(admin.connection(), u"SELECT pg_terminate_backend(:PID)"_s, {{u"PID"_s, backend}});
         admin.releaseThreadConnection();
     }
@@ -314,8 +322,8 @@ void TstSqlDatabase::brokenPostgresConnectionIsReplaced() {
     QVERIFY(scalar(t.connection(), u"SELECT pg_backend_pid()"_s).toInt() != backend);
 }
 
-void TstSqlDatabase::sqliteConnectionSettings() {
-    TestDatabase t(u"sqlite"_s);
+void tst_SqlDatabase::sqliteConnectionSettings() {
+    TestDatabase t(TestEngine::SQLite);
     QSqlDatabase conn = t.connection();
     QCOMPARE(scalar(conn, u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
     QCOMPARE(scalar(conn, u"PRAGMA foreign_keys"_s).toInt(), 1);
@@ -323,13 +331,13 @@ void TstSqlDatabase::sqliteConnectionSettings() {
     QCOMPARE(scalar(conn, u"PRAGMA busy_timeout"_s).toInt(), 10000);
 }
 
-void TstSqlDatabase::twoInstancesKeepSeparateConnections() {
-    TestDatabase a(u"sqlite"_s);
-    TestDatabase b(u"sqlite"_s);
+void tst_SqlDatabase::twoInstancesKeepSeparateConnections() {
+    TestDatabase a(TestEngine::SQLite);
+    TestDatabase b(TestEngine::SQLite);
     a.exec(u"CREATE TABLE only_in_a (x INTEGER)"_s);
     QVERIFY(a.connection().connectionName() != b.connection().connectionName());
     QVERIFY_THROWS_EXCEPTION(SqlError, b.exec(u"SELECT * FROM only_in_a"_s));
 }
 
-QTEST_GUILESS_MAIN(TstSqlDatabase)
+QTEST_GUILESS_MAIN(tst_SqlDatabase)
 #include "tst_sqldatabase.moc"
